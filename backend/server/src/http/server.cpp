@@ -1,0 +1,170 @@
+#include "http/server.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <iostream>
+#include <thread>
+
+namespace plova::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, ssl::context& tls, const Router& router, asio::thread_pool& workers,
+          std::size_t body_limit)
+      : stream_(std::move(socket), tls), router_(router), workers_(workers), body_limit_(body_limit) {
+    beast::error_code ec;
+    auto endpoint = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
+    if (!ec) remote_ = endpoint.address().to_string();
+  }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->handshake(); });
+  }
+
+ private:
+  void handshake() {
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(15));
+    stream_.async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->read();
+    });
+  }
+
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(body_limit_);
+    parser_->header_limit(64 * 1024);
+    beast::get_lowest_layer(stream_).expires_after(kIdleTimeout);
+    bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->on_read(ec);
+    });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == bhttp::error::end_of_stream) return close();
+    if (ec == bhttp::error::body_limit) return write(plain_error(413, "request body too large"), false);
+    if (ec) return;
+    auto request = std::make_shared<HttpRequest>(parser_->release());
+    beast::get_lowest_layer(stream_).expires_never();
+    asio::post(workers_, [self = shared_from_this(), request] {
+      Response response = self->router_.dispatch(*request, self->remote_);
+      bool keep_alive = request->keep_alive();
+      bool head = request->method() == bhttp::verb::head;
+      auto message = self->to_message(std::move(response), request->version(), keep_alive, head);
+      asio::post(self->stream_.get_executor(), [self, message]() mutable { self->write(message, message->keep_alive()); });
+    });
+  }
+
+  std::shared_ptr<bhttp::response<bhttp::string_body>> plain_error(unsigned status, const char* text) {
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>(bhttp::status(status), 11);
+    res->set(bhttp::field::content_type, "application/json");
+    res->body() = std::string(R"({"message":")") + text + "\"}";
+    res->keep_alive(false);
+    res->prepare_payload();
+    return res;
+  }
+
+  std::shared_ptr<bhttp::response<bhttp::string_body>> to_message(Response r, unsigned version, bool keep_alive, bool head) {
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>(bhttp::status(r.status), version);
+    res->set(bhttp::field::server, "plova-backend");
+    if (!r.content_type.empty()) res->set(bhttp::field::content_type, r.content_type);
+    for (auto& [name, value] : r.headers) res->insert(name, value);
+    res->keep_alive(keep_alive);
+    res->body() = std::move(r.body);
+    res->prepare_payload();
+    if (head) res->body().clear();
+    return res;
+  }
+
+  void write(std::shared_ptr<bhttp::response<bhttp::string_body>> res, bool keep_alive) {
+    beast::get_lowest_layer(stream_).expires_after(kIdleTimeout);
+    bhttp::async_write(stream_, *res, [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      if (!keep_alive) return self->close();
+      self->read();
+    });
+  }
+
+  void close() {
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+    stream_.async_shutdown([self = shared_from_this()](beast::error_code) {});
+  }
+
+  beast::ssl_stream<beast::tcp_stream> stream_;
+  const Router& router_;
+  asio::thread_pool& workers_;
+  std::size_t body_limit_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::string remote_;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(asio::io_context& io, ssl::context& tls, tcp::endpoint endpoint, const Router& router,
+           asio::thread_pool& workers, std::size_t body_limit)
+      : io_(io), tls_(tls), acceptor_(asio::make_strand(io)), router_(router), workers_(workers), body_limit_(body_limit) {
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+  }
+
+  void accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+      if (!ec) {
+        socket.set_option(tcp::no_delay(true));
+        std::make_shared<Session>(std::move(socket), self->tls_, self->router_, self->workers_, self->body_limit_)->start();
+      }
+      if (ec != asio::error::operation_aborted) self->accept();
+    });
+  }
+
+ private:
+  asio::io_context& io_;
+  ssl::context& tls_;
+  tcp::acceptor acceptor_;
+  const Router& router_;
+  asio::thread_pool& workers_;
+  std::size_t body_limit_;
+};
+
+}  // namespace
+
+void run_server(const ServerSettings& settings, const Router& router) {
+  ssl::context tls(ssl::context::tls_server);
+  tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                  ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+  tls.use_certificate_chain_file(settings.certificate_file);
+  tls.use_private_key_file(settings.private_key_file, ssl::context::pem);
+
+  asio::io_context io(int(settings.io_threads));
+  asio::thread_pool workers(settings.worker_threads);
+  auto endpoint = tcp::endpoint(asio::ip::make_address(settings.address), settings.port);
+  std::make_shared<Listener>(io, tls, endpoint, router, workers, settings.body_limit)->accept();
+
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](beast::error_code, int) { io.stop(); });
+  std::cerr << "plova-backend listening on https://" << settings.address << ":" << settings.port << std::endl;
+
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < settings.io_threads; ++i) threads.emplace_back([&io] { io.run(); });
+  io.run();
+  for (auto& t : threads) t.join();
+  workers.stop();
+  workers.join();
+}
+
+}  // namespace plova::http

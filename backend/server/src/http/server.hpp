@@ -1,0 +1,24 @@
+#pragma once
+// HTTPS front end: accepts TLS connections on loopback, reads HTTP/1.1 requests (keep-alive) and
+// hands each to the router on a worker pool, so blocking database work never stalls the sockets.
+#include <memory>
+#include <string>
+
+#include "http/router.hpp"
+
+namespace plova::http {
+
+struct ServerSettings {
+  std::string address = "127.0.0.1";
+  unsigned short port = 54321;
+  std::string certificate_file;
+  std::string private_key_file;
+  unsigned io_threads = 2;
+  unsigned worker_threads = 16;
+  std::size_t body_limit = 16 * 1024 * 1024;
+};
+
+// Runs until SIGINT or SIGTERM.
+void run_server(const ServerSettings& settings, const Router& router);
+
+}  // namespace plova::http
