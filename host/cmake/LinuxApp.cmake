@@ -1,6 +1,6 @@
 # The desktop program on GTK 3 + WebKitGTK 4.1.
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
-pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40 gio-unix-2.0)
 
 if(NOT EXISTS "${PLOVA_WEB_ROOT}/index.html")
   message(FATAL_ERROR "No web client to embed: ${PLOVA_WEB_ROOT}/index.html is missing. "

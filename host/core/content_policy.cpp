@@ -61,7 +61,37 @@ std::string directive(const char* name, const std::vector<std::string>& sources)
   return out;
 }
 
+std::vector<std::string> frame_sources(const PolicySources& sources) {
+  std::vector<std::string> frame{video_call_source(sources.video_call_domain)};
+  append_unique(frame, {origin_of(sources.website_url, "websiteUrl").text()});
+  append_unique(frame, maker_sources(origin_of(sources.maker_website_url, "makerWebsiteUrl")));
+  return frame;
+}
+
+// Matches one CSP source expression of the forms this policy uses: "https://host[:port]"
+// or "https://*.domain".
+bool source_matches(const std::string& source, const WebOrigin& target) {
+  constexpr std::string_view kWildcard = "https://*.";
+  if (source.starts_with(kWildcard)) {
+    const std::string suffix = source.substr(kWildcard.size() - 1);  // ".domain"
+    return target.scheme == "https" && target.port.empty() && target.host.size() > suffix.size() &&
+           target.host.ends_with(suffix);
+  }
+  auto allowed = parse_web_origin(source);
+  return allowed && allowed->scheme == target.scheme && allowed->host == target.host && allowed->port == target.port;
+}
+
 }  // namespace
+
+bool frame_navigation_allowed(std::string_view uri, const PolicySources& sources) {
+  if (uri == "about:blank" || uri == "about:srcdoc") return true;
+  auto target = parse_web_origin(uri);
+  if (!target) return false;
+  for (const auto& source : frame_sources(sources)) {
+    if (source_matches(source, *target)) return true;
+  }
+  return false;
+}
 
 std::string content_security_policy(const PolicySources& sources) {
   const WebOrigin backend = origin_of(sources.backend_url, "backendUrl");
@@ -76,9 +106,7 @@ std::string content_security_policy(const PolicySources& sources) {
   append_unique(connect, {website.text()});
   append_unique(connect, maker_sources(maker));
 
-  std::vector<std::string> frame{video_call_source(sources.video_call_domain)};
-  append_unique(frame, {website.text()});
-  append_unique(frame, maker_sources(maker));
+  const std::vector<std::string> frame = frame_sources(sources);
 
   const std::vector<std::string> directives{
       directive("default-src", {"'self'"}),

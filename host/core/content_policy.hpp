@@ -3,6 +3,7 @@
 // settings so that a hosted build and a local-backend build each allow exactly their own
 // backend and web sites.
 #include <string>
+#include <string_view>
 
 namespace plova {
 
@@ -15,5 +16,10 @@ struct PolicySources {
 
 // Throws HostError when an address in the settings is not an absolute address.
 std::string content_security_policy(const PolicySources& sources);
+
+// Whether a frame may be navigated to `uri` under the policy's frame-src. The engine asks the
+// host about frame navigations and top-level ones alike, so the host lets through exactly
+// what the policy would let a frame load, plus the frames' own empty documents.
+bool frame_navigation_allowed(std::string_view uri, const PolicySources& sources);
 
 }  // namespace plova

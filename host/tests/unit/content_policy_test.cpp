@@ -55,3 +55,25 @@ TEST(ContentPolicy, BuildSettingsOfThisBuildGiveAPolicy) {
 
 }  // namespace
 }  // namespace plova
+
+namespace plova {
+namespace {
+
+TEST(FrameNavigation, AllowsWhatFrameSrcAllowsAndNothingElse) {
+  const PolicySources hosted{"https://ref.supabase.co", "https://plova.app", "https://quorlbyzeph.com", "daily.co"};
+  for (const char* uri : {"https://team.daily.co/room", "https://plova.app/x", "https://www.quorlbyzeph.com/",
+                          "https://quorlbyzeph.com/a?b", "about:blank", "about:srcdoc"}) {
+    EXPECT_TRUE(frame_navigation_allowed(uri, hosted)) << uri;
+  }
+  for (const char* uri : {"https://daily.co/", "http://team.daily.co/", "https://evil.com/", "https://plova.app:444/",
+                          "https://team.daily.co.evil.com/", "https://evildaily.co/", "https://ref.supabase.co/",
+                          "plova://app/index.html", "javascript:alert(1)", "data:text/html,x", ""}) {
+    EXPECT_FALSE(frame_navigation_allowed(uri, hosted)) << uri;
+  }
+  const std::string local = "https://127.0.0.1:54321";
+  EXPECT_TRUE(frame_navigation_allowed("https://127.0.0.1:54321/messenger", {local, local, local, "daily.co"}));
+  EXPECT_FALSE(frame_navigation_allowed("https://127.0.0.1:54322/", {local, local, local, "daily.co"}));
+}
+
+}  // namespace
+}  // namespace plova
