@@ -64,4 +64,11 @@ describe("sign-out", () => {
     expect(localStorage.getItem("qbz-desktop-auth")).toBeNull();
     expect(d.reload).toHaveBeenCalled();
   });
+
+  it("session only: leaves drafts and chat windows alone", async () => {
+    const d = deps(async () => ({ error: null }));
+    await expect(signOutHere(d, { sessionOnly: true })).resolves.toBe(true);
+    expect(localStorage.getItem("qbz.draft.u1.chat:9")).not.toBeNull();
+    expect(fake.calls.map((c) => c.command)).toEqual(["set_unread"]);
+  });
 });

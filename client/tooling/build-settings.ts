@@ -2,15 +2,7 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { cleanKey, isSecretKey } from "../core/backend/config-check";
-
-export interface ClientBuildSettings {
-  backendUrl: string;
-  publishableKey: string;
-  websiteUrl: string;
-  makerWebsiteUrl: string;
-  videoCallDomain: string;
-  buildNumber: number;
-}
+import type { BuildSettings } from "../core/bootstrap/build-settings";
 
 // Stands in for a secret key in the bundle: the page still reports the secret key (the check
 // looks for "service_role"), but the key itself never ships.
@@ -27,7 +19,7 @@ function text(value: unknown): string {
   return typeof value === "string" ? value : "";
 }
 
-export function readClientBuildSettings(file: string): ClientBuildSettings {
+export function readClientBuildSettings(file: string): BuildSettings {
   const raw = JSON.parse(readFileSync(file, "utf8")) as Record<string, unknown>;
   let publishableKey = text(raw.publishableKey);
   if (publishableKey && isSecretKey(cleanKey(publishableKey))) {

@@ -26,17 +26,30 @@ export interface SignOutDeps {
   reload(): void;
 }
 
+export interface SignOutOptions {
+  /**
+   * Only end the session (the local sign-out used when the messenger can't even open): drafts,
+   * caches and chat windows are left alone.
+   */
+  sessionOnly?: boolean;
+}
+
 /** Returns whether the auth service confirmed the sign-out. */
-export async function signOutHere(deps: SignOutDeps): Promise<boolean> {
-  clearAllDrafts();
-  for (const cleanup of [...cleanups]) {
-    try {
-      cleanup();
-    } catch (failure) {
-      console.warn("sign-out clean-up failed", failure);
+export async function signOutHere(
+  deps: SignOutDeps,
+  options: SignOutOptions = {},
+): Promise<boolean> {
+  if (!options.sessionOnly) {
+    clearAllDrafts();
+    for (const cleanup of [...cleanups]) {
+      try {
+        cleanup();
+      } catch (failure) {
+        console.warn("sign-out clean-up failed", failure);
+      }
     }
+    void deps.host.send("close_chat_windows");
   }
-  void deps.host.send("close_chat_windows");
 
   let confirmed = false;
   try {
