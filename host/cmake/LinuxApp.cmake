@@ -8,14 +8,27 @@ if(NOT EXISTS "${PLOVA_WEB_ROOT}/index.html")
 endif()
 plova_embed_web_root(plova_web "${PLOVA_WEB_ROOT}")
 
-file(GLOB PLOVA_LINUX_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp"
-     "${CMAKE_CURRENT_SOURCE_DIR}/linux/*/*.cpp")
-if(NOT PLOVA_TEST_HOOKS)
-  list(FILTER PLOVA_LINUX_SOURCES EXCLUDE REGEX "/linux/test_hooks/")
-endif()
-
+# The shell itself: every .cpp directly in linux/.
+file(GLOB PLOVA_LINUX_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp")
 add_executable(plova ${PLOVA_LINUX_SOURCES})
 target_link_libraries(plova PRIVATE plova_core plova_web PkgConfig::GTK PkgConfig::WEBKIT)
+
+# Feature folders under linux/ join the program when listed here (one word each). A folder may
+# carry a module.cmake that finds its own libraries and links them to the target `plova`,
+# e.g. pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1) and
+# target_link_libraries(plova PRIVATE PkgConfig::SECRET).
+set(PLOVA_LINUX_MODULES)
+foreach(module ${PLOVA_LINUX_MODULES})
+  file(GLOB _module_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/linux/${module}/*.cpp")
+  target_sources(plova PRIVATE ${_module_sources})
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/linux/${module}/module.cmake")
+    include("${CMAKE_CURRENT_SOURCE_DIR}/linux/${module}/module.cmake")
+  endif()
+endforeach()
+
+# Test builds only: the control socket of linux/test_hooks/ (and any ops other modules add there).
 if(PLOVA_TEST_HOOKS)
+  file(GLOB _hook_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/linux/test_hooks/*.cpp")
+  target_sources(plova PRIVATE ${_hook_sources})
   target_compile_definitions(plova PRIVATE PLOVA_TEST_HOOKS=1)
 endif()
