@@ -54,7 +54,7 @@ void bind_services_module(HostRuntime& rt, WindowStateSaver* window_state) {
     if (window_state) window_state->save_window_state();
     g_application_quit(app);  // g_application_run returns 0: the program ends with exit code 0
   });
-  bind_update_commands(rt.commands, {&linux_update_settings, *s.updater, *rt.links, linux_download_page(),
+  update::bind_update_commands(rt.commands, {&linux_update_settings, *s.updater, *rt.links, linux_download_page(),
                                      [](std::function<void()> job) { std::thread(std::move(job)).detach(); }});
 
   bind_autostart_commands(rt.commands, s.autostart, running_program_path());

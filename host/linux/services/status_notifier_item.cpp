@@ -10,7 +10,7 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 
-constexpr const char* kItemXml = R"(<node>
+constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
     <property name="Id" type="s" access="read"/>
@@ -38,9 +38,9 @@ constexpr const char* kItemXml = R"(<node>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
   </interface>
-</node>)";
+</node>)xml";
 
-constexpr const char* kMenuXml = R"(<node>
+constexpr const char* kMenuXml = R"xml(<node>
   <interface name="com.canonical.dbusmenu">
     <property name="Version" type="u" access="read"/>
     <property name="TextDirection" type="s" access="read"/>
@@ -95,7 +95,7 @@ constexpr const char* kMenuXml = R"(<node>
       <arg type="u" name="timestamp"/>
     </signal>
   </interface>
-</node>)";
+</node>)xml";
 
 // Menu entry ids on the bus: 0 is the root, entry i of the menu is i + 1.
 constexpr int kRootId = 0;
