@@ -10,6 +10,7 @@
 #include "db/pg.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
+#include "realtime/realtime_service.hpp"
 #include "rest/rest_module.hpp"
 
 namespace {
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     router.mount("/auth/v1", std::make_shared<auth::AuthModule>(
                                  pool, auth::AuthSettings{jwt_secret, options.public_url + "/auth/v1"}));
     router.mount("/rest/v1", std::make_shared<rest::RestModule>(pool));
+    auto realtime = std::make_shared<realtime::RealtimeService>(
+        pool, realtime::RealtimeSettings{publishable_key, jwt_secret, options.db, options.test_controls});
+    router.mount("/realtime/v1", realtime);
+    router.mount_upgrade("/realtime/v1/websocket", [realtime](http::TlsStream stream, http::HttpRequest request, std::string) {
+      realtime->take(std::move(stream), std::move(request));
+    });
     if (!options.app_root.empty()) router.mount("/app", std::make_shared<app::StaticModule>(options.app_root), false);
 
     http::ServerSettings server;

@@ -7,7 +7,8 @@ namespace plova::app {
 const char* const kUsage =
     "usage: plova-backend --tls-cert FILE --tls-key FILE --db CONNINFO --jwt-secret-file FILE\n"
     "                     --publishable-key-file FILE [--port N] [--address IP] [--app-root DIR]\n"
-    "                     [--public-url URL] [--allow-origin ORIGIN]... [--workers N] [--db-pool-size N]\n";
+    "                     [--public-url URL] [--allow-origin ORIGIN]... [--workers N] [--db-pool-size N]\n"
+    "                     [--storage-root DIR] [--test-controls on]\n";
 
 namespace {
 unsigned number(const std::string& name, const std::string& text, unsigned max) {
@@ -41,6 +42,8 @@ Options parse_options(const std::vector<std::string>& args) {
     else if (name == "--allow-origin") o.allowed_origins.push_back(value);
     else if (name == "--workers") o.workers = number(name, value, 256);
     else if (name == "--db-pool-size") o.db_pool_size = number(name, value, 90);
+    else if (name == "--storage-root") o.storage_root = value;
+    else if (name == "--test-controls") o.test_controls = value == "on";
     else throw std::invalid_argument("unknown option " + name);
   }
   if (o.tls_cert.empty() || o.tls_key.empty() || o.db.empty() || o.jwt_secret_file.empty() ||

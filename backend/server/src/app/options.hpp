@@ -18,6 +18,8 @@ struct Options {
   std::vector<std::string> allowed_origins{"plova://app"};
   unsigned workers = 16;
   unsigned db_pool_size = 16;
+  std::string storage_root;  // object bytes live below this folder
+  bool test_controls = false;  // test-only endpoints (dropping every realtime socket)
 };
 
 extern const char* const kUsage;

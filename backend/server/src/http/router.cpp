@@ -47,6 +47,11 @@ void Router::mount(std::string prefix, std::shared_ptr<Module> module, bool need
 }
 
 namespace {
+bool under(const std::string& path, const std::string& prefix) {
+  return path == prefix ||
+         (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path[prefix.size()] == '/');
+}
+
 bool same_secret(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -64,7 +69,39 @@ bool Router::key_ok(const HttpRequest& request, const QueryParams& query) const 
   return from_query && same_secret(*from_query, settings_.publishable_key);
 }
 
-Response Router::dispatch(const HttpRequest& request, const std::string& remote_address) const {
+void Router::mount_upgrade(std::string prefix, UpgradeHandler handler) {
+  upgrade_mounts_.push_back({std::move(prefix), std::move(handler)});
+}
+
+void Router::check_key(const HttpRequest& request, const QueryParams& query) const {
+  if (key_ok(request, query)) return;
+  bool sent = request.find("apikey") != request.end() || query_value(query, "apikey");
+  nlohmann::json body = sent ? nlohmann::json{{"message", "Invalid API key"},
+                                              {"hint", "Double check your Supabase `anon` or `service_role` API key."}}
+                             : nlohmann::json{{"message", "No API key found in request"},
+                                              {"hint", "No `apikey` request header or url param was found."}};
+  throw ApiError(401, body);
+}
+
+const UpgradeHandler* Router::upgrade_handler(const HttpRequest& request, Response& refusal) const {
+  try {
+    auto target = split_target(std::string_view(request.target().data(), request.target().size()));
+    auto query = target ? parse_query(target->query) : std::nullopt;
+    if (!target || !query) throw ApiError::rest(400, "PGRST100", "malformed request address");
+    for (const auto& m : upgrade_mounts_) {
+      if (!under(target->path, m.prefix)) continue;
+      check_key(request, *query);
+      return &m.handler;
+    }
+    throw ApiError::rest(404, "not_found", "no such endpoint");
+  } catch (const ApiError& e) {
+    refusal = Response::json(e.status(), e.body());
+  }
+  return nullptr;
+}
+
+Response Router::dispatch(const HttpRequest& request, const std::string& remote_address,
+                          const std::string& body_file) const {
   std::string origin = header_of(request, bhttp::field::origin);
   Response response;
   if (request.method() == bhttp::verb::options) {
@@ -75,7 +112,7 @@ Response Router::dispatch(const HttpRequest& request, const std::string& remote_
     return response;
   }
   try {
-    response = route(request, remote_address);
+    response = route(request, remote_address, body_file);
   } catch (const ApiError& e) {
     response = Response::json(e.status(), e.body());
   } catch (const std::exception& e) {
@@ -86,29 +123,20 @@ Response Router::dispatch(const HttpRequest& request, const std::string& remote_
   return response;
 }
 
-Response Router::route(const HttpRequest& request, const std::string& remote_address) const {
+Response Router::route(const HttpRequest& request, const std::string& remote_address,
+                       const std::string& body_file) const {
   auto target = split_target(std::string_view(request.target().data(), request.target().size()));
   if (!target) throw ApiError::rest(400, "PGRST100", "malformed request address");
   auto query = parse_query(target->query);
   if (!query) throw ApiError::rest(400, "PGRST100", "malformed query string");
   const Mount* mount = nullptr;
   for (const auto& m : mounts_) {
-    const std::string& p = m.prefix;
-    bool matches = target->path == p || (target->path.size() > p.size() && target->path.compare(0, p.size(), p) == 0 &&
-                                          target->path[p.size()] == '/');
-    if (matches && (!mount || p.size() > mount->prefix.size())) mount = &m;
+    if (under(target->path, m.prefix) && (!mount || m.prefix.size() > mount->prefix.size())) mount = &m;
   }
   if (!mount) throw ApiError::rest(404, "not_found", "no such endpoint");
-  if (mount->needs_key && !key_ok(request, *query)) {
-    bool sent = request.find("apikey") != request.end() || query_value(*query, "apikey");
-    nlohmann::json body = sent ? nlohmann::json{{"message", "Invalid API key"},
-                                                {"hint", "Double check your Supabase `anon` or `service_role` API key."}}
-                               : nlohmann::json{{"message", "No API key found in request"},
-                                                {"hint", "No `apikey` request header or url param was found."}};
-    throw ApiError(401, body);
-  }
+  if (mount->needs_key) check_key(request, *query);
   RequestContext ctx{request, target->path.substr(mount->prefix.size()), std::move(*query), {}, std::nullopt,
-                     remote_address};
+                     remote_address, body_file};
   std::string authorization = header_of(request, bhttp::field::authorization);
   if (authorization.size() > 7 && (authorization.compare(0, 7, "Bearer ") == 0 || authorization.compare(0, 7, "bearer ") == 0)) {
     std::string token = authorization.substr(7);

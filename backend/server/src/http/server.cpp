@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <iostream>
 #include <thread>
 
@@ -58,6 +59,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return;
     auto request = std::make_shared<HttpRequest>(parser_->release());
     beast::get_lowest_layer(stream_).expires_never();
+    if (beast::websocket::is_upgrade(*request)) return upgrade(std::move(*request));
     asio::post(workers_, [self = shared_from_this(), request] {
       Response response = self->router_.dispatch(*request, self->remote_);
       bool keep_alive = request->keep_alive();
@@ -65,6 +67,14 @@ class Session : public std::enable_shared_from_this<Session> {
       auto message = self->to_message(std::move(response), request->version(), keep_alive, head);
       asio::post(self->stream_.get_executor(), [self, message]() mutable { self->write(message, message->keep_alive()); });
     });
+  }
+
+  // Hands the connection to the module that speaks the upgraded protocol; this session ends here.
+  void upgrade(HttpRequest request) {
+    Response refusal;
+    const UpgradeHandler* handler = router_.upgrade_handler(request, refusal);
+    if (!handler) return write(to_message(std::move(refusal), request.version(), false, false), false);
+    (*handler)(std::move(stream_), std::move(request), remote_);
   }
 
   std::shared_ptr<bhttp::response<bhttp::string_body>> plain_error(unsigned status, const char* text) {
