@@ -23,6 +23,8 @@ export default defineConfig({
     // Every chunk becomes one /assets/<name>-<8 hash chars>.js file.
     rollupOptions: {
       output: {
+        // Letters and digits only, so "name-hash.js" splits unambiguously at the last hyphen.
+        hashCharacters: "base36",
         entryFileNames: "assets/[name]-[hash:8].js",
         chunkFileNames: "assets/[name]-[hash:8].js",
         assetFileNames: "assets/[name]-[hash:8][extname]",

@@ -14,11 +14,11 @@ for (const script of html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)) {
   if (!/\bsrc=/.test(script[1])) problems.push("index.html has an inline script");
   if (script[2].trim()) problems.push("a script element has inline content");
 }
-const main = /<script[^>]*src="\.\/(assets\/index-[A-Za-z0-9_-]{8}\.js)"/.exec(html);
+const main = /<script[^>]*src="\.\/(assets\/index-[a-z0-9]{8}\.js)"/.exec(html);
 if (!main) problems.push("index.html doesn't load ./assets/index-<8 hash chars>.js");
 else if (!existsSync(join(dist, main[1]))) problems.push(`${main[1]} is missing`);
 for (const file of readdirSync(join(dist, "assets"))) {
-  if (!/^[A-Za-z0-9_.]+-[A-Za-z0-9_-]{8}\.(js|css|wasm)$/.test(file))
+  if (!/^[A-Za-z0-9_.-]+-[a-z0-9]{8}\.(js|css|wasm)$/.test(file))
     problems.push(`unexpected asset name ${file}`);
 }
 for (const file of [
