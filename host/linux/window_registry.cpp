@@ -117,6 +117,7 @@ HostWindow& WindowRegistry::open(const WindowConfig& config) {
 
   webkit_web_view_load_uri(w.view_, config.page.c_str());
   windows_.emplace(w.label_, std::move(owned));
+  for (auto& handler : created_handlers_) handler(w);
   return w;
 }
 

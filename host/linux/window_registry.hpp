@@ -47,6 +47,7 @@ class WindowRegistry : public EventSink, public MainWindowControl {
  public:
   using CloseRequestHandler = std::function<bool(HostWindow&)>;  // true: handled, keep the window
   using DestroyedHandler = std::function<void(const std::string& label)>;
+  using CreatedHandler = std::function<void(HostWindow&)>;
 
   WindowRegistry(GtkApplication* app, WebEngine& engine, const CommandRegistry& commands);
   ~WindowRegistry() override;
@@ -64,6 +65,8 @@ class WindowRegistry : public EventSink, public MainWindowControl {
   // Window-event handlers of the feature modules (close to tray, chat windows).
   void add_close_request_handler(CloseRequestHandler handler) { close_handlers_.push_back(std::move(handler)); }
   void add_destroyed_handler(DestroyedHandler handler) { destroyed_handlers_.push_back(std::move(handler)); }
+  // Runs for every new window after the host's own placement, before it is shown (window state).
+  void add_created_handler(CreatedHandler handler) { created_handlers_.push_back(std::move(handler)); }
 
   // EventSink: safe to call from any thread.
   void emit_to_all(std::string_view event, const nlohmann::json& payload) override;
@@ -86,6 +89,7 @@ class WindowRegistry : public EventSink, public MainWindowControl {
   std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows_;
   std::vector<CloseRequestHandler> close_handlers_;
   std::vector<DestroyedHandler> destroyed_handlers_;
+  std::vector<CreatedHandler> created_handlers_;
 };
 
 }  // namespace plova::linux_host

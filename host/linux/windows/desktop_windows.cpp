@@ -105,7 +105,14 @@ void DesktopChatWindows::close_chat_windows() {
   }
 }
 
-void DesktopChatWindows::watch_window_events() {
+void DesktopChatWindows::watch_window_events(GtkApplication* app) {
+  g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     auto& chats = *static_cast<DesktopChatWindows*>(self);
+                     for (const auto& label : chats.windows_.labels()) {
+                       if (friend_id_of_label(label)) chats.windows_.destroy(label);
+                     }
+                   }),
+                   this);
   windows_.add_close_request_handler([this](HostWindow& w) {
     if (auto friend_id = friend_id_of_label(w.label())) windows_.emit_to(kMainLabel, "chat-dismissed", *friend_id);
     return false;  // the window closes normally

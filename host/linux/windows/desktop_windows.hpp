@@ -22,8 +22,9 @@ class DesktopChatWindows : public ChatWindowOps {
   void close_chat_windows() override;
 
   // Window events of chat windows: "chat-dismissed" on a close request, "chat-closed" once
-  // destroyed (also when the program ends with the window open).
-  void watch_window_events();
+  // destroyed. When the program ends, open chat windows are destroyed without a close request,
+  // so they report only "chat-closed".
+  void watch_window_events(GtkApplication* app);
 
  private:
   WindowRegistry& windows_;

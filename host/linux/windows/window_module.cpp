@@ -32,7 +32,7 @@ std::unique_ptr<WindowModule> module;
 
 WindowStateSaver& bind_window_module(HostRuntime& rt) {
   if (!module) module = std::make_unique<WindowModule>(rt);
-  module->chats.watch_window_events();
+  module->chats.watch_window_events(rt.app);
   bind_window_commands(rt.commands,
                        {rt.state, *rt.windows, *rt.windows, module->chats, module->popup, module->main, module->shaker});
   return module->state;

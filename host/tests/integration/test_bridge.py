@@ -56,7 +56,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.host.request("opened_links"), [])
 
     def test_commands_without_their_feature_yet_say_so(self):
-        answer = self.host.invoke("open_chat_window", {"friendId": "ann", "title": "Ann"})
+        answer = self.host.invoke("notify", {"title": "t", "body": "b", "target": "{}"})
         self.assertIn("isn't available in this version of plova yet", answer.get("error", ""))
         answer = self.host.eval("""
             try { await window.plovaHost.autostart.isEnabled(); return "answered"; }

@@ -151,22 +151,30 @@ http::Response RestModule::table_request(http::RequestContext& ctx, const std::s
   QueryRequest query = parse_query_request(ctx.query, false);
   Preferences prefer = preferences(ctx);
   bool object = wants_object(ctx);
-  SqlBuilder builder(*catalog);
   WriteOptions write{prefer.representation, prefer.resolution};
 
-  Statement statement;
-  unsigned status = 200;
+  unsigned status = method == verb::post ? 201 : 200;
   bool reading = method == verb::get || method == verb::head;
-  if (reading) {
-    apply_range_header(ctx, query);
-    statement = builder.read(*table, query, prefer.count_exact);
-  } else if (method == verb::post) {
-    statement = builder.insert(*table, query, parse_json_body(ctx, false), write);
-    status = 201;
-  } else if (method == verb::patch) {
-    statement = builder.update(*table, query, parse_json_body(ctx, false), write);
-  } else {
-    statement = builder.remove(*table, query, write);
+  if (reading) apply_range_header(ctx, query);
+  nlohmann::json body = reading || method == verb::delete_ ? nlohmann::json() : parse_json_body(ctx, false);
+  auto build = [&](const Catalog& current, const Table& target) {
+    SqlBuilder builder(current);
+    if (reading) return builder.read(target, query, prefer.count_exact);
+    if (method == verb::post) return builder.insert(target, query, body, write);
+    if (method == verb::patch) return builder.update(target, query, body, write);
+    return builder.remove(target, query, write);
+  };
+  Statement statement;
+  try {
+    statement = build(*catalog, *table);
+  } catch (const ApiError& e) {
+    // A name the cached catalog does not know may come from a migration applied since it was read.
+    const std::string code = e.code();
+    if (code != "42703" && code != "PGRST200" && code != "PGRST204") throw;
+    auto fresh = catalog_.refresh();
+    if (fresh == catalog || !fresh->table(name)) throw;
+    catalog = fresh;
+    statement = build(*catalog, *catalog->table(name));
   }
 
   Outcome outcome;
@@ -188,7 +196,7 @@ http::Response RestModule::table_request(http::RequestContext& ctx, const std::s
       response.content_type = std::string(kObjectType) + "; charset=utf-8";
     }
   } else {
-    response = http::Response::empty(method == verb::post ? 201 : 204);
+    response = http::Response::empty(status == 201 ? 201 : 204);
   }
   std::string total = outcome.total ? std::to_string(*outcome.total) : "*";
   if (reading) {
