@@ -3,20 +3,12 @@
 import unittest
 
 from plova_harness import PlovaHost, wait_until, x_size_hints, x_window_info
-from windows_desktop import (WindowManager, events_seen, move_window, outer_frame, record_events, settle)
+from windows_desktop import (WindowManagerTestCase, events_seen, move_window, outer_frame, record_events, settle)
 
 CHAT_EVENTS = ("chat-dismissed", "chat-closed", "session-updated", "session-refresh-needed")
 
 
-class ChatWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wm = WindowManager().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.stop()
-
+class ChatWindowTest(WindowManagerTestCase):
     def setUp(self):
         self.host = PlovaHost().start()
         self.addCleanup(self.host.stop)

@@ -4,7 +4,7 @@ import time
 import unittest
 
 from plova_harness import PlovaHost, wait_until, x_window_info
-from windows_desktop import WindowManager, frame_extents, is_urgent, move_window, net_wm_state, outer_frame, settle
+from windows_desktop import WindowManagerTestCase, frame_extents, is_urgent, move_window, net_wm_state, outer_frame, settle
 
 
 def sample_x(xid, seconds=0.8):
@@ -17,15 +17,7 @@ def sample_x(xid, seconds=0.8):
     return seen
 
 
-class NudgeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wm = WindowManager().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.stop()
-
+class NudgeTest(WindowManagerTestCase):
     def setUp(self):
         self.host = PlovaHost().start()
         self.addCleanup(self.host.stop)

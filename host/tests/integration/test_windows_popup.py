@@ -5,19 +5,11 @@ import time
 import unittest
 
 from plova_harness import PlovaHost, wait_until, x_window_info
-from windows_desktop import (WindowManager, active_window, cardinals, events_seen, frame_extents, net_wm_state,
+from windows_desktop import (WindowManagerTestCase, active_window, cardinals, events_seen, frame_extents, net_wm_state,
                              record_events, settle, x_prop)
 
 
-class PopupCardTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wm = WindowManager().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.stop()
-
+class PopupCardTest(WindowManagerTestCase):
     def setUp(self):
         self.host = PlovaHost().start()
         self.addCleanup(self.host.stop)

@@ -7,22 +7,14 @@ import subprocess
 import unittest
 
 from plova_harness import PlovaHost, Sandbox, wait_until, x_window_info
-from windows_desktop import WindowManager, move_window, net_wm_state, outer_frame, settle
+from windows_desktop import WindowManagerTestCase, move_window, net_wm_state, outer_frame, settle
 
 
 def state_file(sandbox):
     return os.path.join(sandbox.dirs["config"], "com.quorlbyzeph.messenger", ".window-state.json")
 
 
-class WindowStateTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wm = WindowManager().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.stop()
-
+class WindowStateTest(WindowManagerTestCase):
     def setUp(self):
         self.sandbox = Sandbox()
         self.addCleanup(self.sandbox.cleanup)

@@ -3,6 +3,7 @@ and hints, and readers of what the X server says about a window."""
 
 import subprocess
 import time
+import unittest
 
 from plova_harness import wait_until, x_window_info
 
@@ -14,16 +15,40 @@ class WindowManager:
         self.process = None
 
     def start(self):
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_until(lambda: "window id" in x_prop("-root", "_OPENBOX_PID", "_NET_SUPPORTING_WM_CHECK")
-                   and "_OPENBOX_PID" in x_prop("-root", "_OPENBOX_PID"), what="openbox")
-        return self
+        # openbox now and then gives up at start on a freshly made display; a second try works.
+        for attempt in range(3):
+            self.process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, text=True)
+            try:
+                wait_until(self._running, timeout=15, what="openbox")
+                return self
+            except AssertionError:
+                self.stop()
+                if attempt == 2:
+                    raise
+
+    def _running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("openbox exited: " + self.process.stderr.read())
+        return "window id" in x_prop("-root", "_NET_SUPPORTING_WM_CHECK")
 
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
+        self.process = None
+
+
+class WindowManagerTestCase(unittest.TestCase):
+    """Tests that run with openbox managing the display."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wm = WindowManager().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.stop()
 
 
 def x_prop(*args):
