@@ -92,5 +92,20 @@ class NudgeTest(WindowManagerTestCase):
             wait_until(lambda: not state & net_wm_state(self.xid), what=undo)
 
 
+class ScaledNudgeTest(WindowManagerTestCase):
+    def test_at_scale_2_the_first_step_is_12_physical_pixels(self):
+        host = PlovaHost(env={"GDK_SCALE": "2"}).start()
+        self.addCleanup(host.stop)
+        xid = host.windows()["main"]["xid"]
+        wait_until(lambda: host.windows()["main"]["active"], what="the main window focused")
+        start = settle(host)
+        host.invoke("nudge_window", {"shake": True})
+        seen = sample_x(xid)
+        self.assertEqual(max(seen) - start["x"], 12, seen)
+        self.assertEqual(start["x"] - min(seen), 12, seen)
+        end = settle(host)
+        self.assertEqual((end["x"], end["y"]), (start["x"], start["y"]))
+
+
 if __name__ == "__main__":
     unittest.main()
