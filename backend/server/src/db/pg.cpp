@@ -35,21 +35,79 @@ Connection::Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo
 
 void Connection::reset() { PQreset(conn_.get()); }
 
-Result Connection::exec(const std::string& sql, const Params& params) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PGresult* raw = PQexecParams(conn_.get(), sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  Result result(raw);
-  ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-  if (!raw || PQstatus(conn_.get()) != CONNECTION_OK) {
-    std::cerr << "database connection lost: " << PQerrorMessage(conn_.get()) << std::endl;
+namespace {
+[[noreturn]] void throw_failure(PGconn* conn, const PGresult* raw) {
+  if (!raw || PQstatus(conn) != CONNECTION_OK) {
+    std::cerr << "database connection lost: " << PQerrorMessage(conn) << std::endl;
     throw ApiError::rest(503, "PGRST001", "Database connection lost");
   }
   std::string code = field(raw, PG_DIAG_SQLSTATE);
   throw ApiError::rest(rest::status_for_sqlstate(code, false), code, field(raw, PG_DIAG_MESSAGE_PRIMARY),
                        text_or_null(field(raw, PG_DIAG_MESSAGE_DETAIL)), text_or_null(field(raw, PG_DIAG_MESSAGE_HINT)));
+}
+
+bool succeeded(const PGresult* raw) {
+  ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+std::vector<const char*> values_of(const Params& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  return values;
+}
+}  // namespace
+
+Result Connection::exec(const std::string& sql, const Params& params) {
+  auto values = values_of(params);
+  PGresult* raw = PQexecParams(conn_.get(), sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  Result result(raw);
+  if (!succeeded(raw)) throw_failure(conn_.get(), raw);
+  return result;
+}
+
+Result Connection::exec_pipelined(const std::vector<Query>& queries) {
+  PGconn* conn = conn_.get();
+  if (PQenterPipelineMode(conn) != 1) throw_failure(conn, nullptr);
+  bool sent = true;
+  for (const auto& q : queries) {
+    auto values = values_of(q.params);
+    if (PQsendQueryParams(conn, q.sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) != 1) {
+      sent = false;
+      break;
+    }
+  }
+  if (!sent || PQpipelineSync(conn) != 1) {
+    reset();
+    throw_failure(conn, nullptr);
+  }
+  std::optional<Result> last;
+  std::optional<Result> failure;
+  bool lost = false;
+  for (std::size_t i = 0; i < queries.size() && !lost; ++i) {
+    PGresult* raw = PQgetResult(conn);
+    if (!raw) {
+      lost = true;
+      break;
+    }
+    Result held(raw);
+    if (PQresultStatus(raw) != PGRES_PIPELINE_ABORTED && !succeeded(raw) && !failure) failure = std::move(held);
+    else if (i + 1 == queries.size()) last = std::move(held);
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);  // each query's results end with a null
+  }
+  if (!lost) {
+    PGresult* sync = PQgetResult(conn);
+    lost = !sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC;
+    if (sync) PQclear(sync);
+  }
+  if (lost || PQexitPipelineMode(conn) != 1) {
+    std::cerr << "database pipeline out of step; reconnecting" << std::endl;
+    reset();
+    throw ApiError::rest(503, "PGRST001", "Database connection lost");
+  }
+  if (failure) throw_failure(conn, failure->raw());
+  return std::move(*last);
 }
 
 Lease::~Lease() {
@@ -99,14 +157,20 @@ void Pool::give_back(std::unique_ptr<Connection> connection) {
   available_.notify_one();
 }
 
-CallerTransaction::CallerTransaction(Pool& pool, const std::string& role, const std::string& claims_json)
-    : lease_(pool.acquire()) {
-  lease_->exec("begin");
-  lease_->exec("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)", {role, claims_json});
+CallerTransaction::CallerTransaction(Pool& pool, std::string role, std::string claims_json)
+    : lease_(pool.acquire()), role_(std::move(role)), claims_(std::move(claims_json)) {}
+
+Result CallerTransaction::exec(const std::string& sql, const Params& params) {
+  if (started_) return lease_->exec(sql, params);
+  started_ = true;
+  return lease_->exec_pipelined({{"begin", {}},
+                                 {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
+                                  {role_, claims_}},
+                                 {sql, params}});
 }
 
 CallerTransaction::~CallerTransaction() {
-  if (!done_) {
+  if (started_ && !done_) {
     try {
       lease_->exec("rollback");
     } catch (const std::exception&) {
@@ -115,7 +179,7 @@ CallerTransaction::~CallerTransaction() {
 }
 
 void CallerTransaction::commit() {
-  lease_->exec("commit");
+  if (started_) lease_->exec("commit");
   done_ = true;
 }
 

@@ -14,6 +14,11 @@ namespace plova::db {
 
 using Params = std::vector<std::optional<std::string>>;
 
+struct Query {
+  std::string sql;
+  Params params;
+};
+
 class Result {
  public:
   explicit Result(PGresult* result) : result_(result, &PQclear) {}
@@ -22,6 +27,7 @@ class Result {
   std::string text(int row, int column) const { return PQgetvalue(result_.get(), row, column); }
   std::optional<std::string> optional_text(int row, int column) const;
   long long affected() const;
+  const PGresult* raw() const { return result_.get(); }
 
  private:
   std::unique_ptr<PGresult, decltype(&PQclear)> result_;
@@ -31,6 +37,9 @@ class Connection {
  public:
   explicit Connection(const std::string& conninfo);
   Result exec(const std::string& sql, const Params& params = {});
+  // Sends all queries in one round trip (libpq pipeline mode) and answers the last one's result.
+  // The first failure is thrown as exec() would; the queries after it do not run.
+  Result exec_pipelined(const std::vector<Query>& queries);
   bool healthy() const { return PQstatus(conn_.get()) == CONNECTION_OK; }
   bool idle() const { return PQtransactionStatus(conn_.get()) == PQTRANS_IDLE; }
   void reset();
@@ -77,13 +86,17 @@ class Pool {
 // auth.role(), auth.jwt() and the row rules read.
 class CallerTransaction {
  public:
-  CallerTransaction(Pool& pool, const std::string& role, const std::string& claims_json);
+  CallerTransaction(Pool& pool, std::string role, std::string claims_json);
   ~CallerTransaction();
-  Result exec(const std::string& sql, const Params& params = {}) { return lease_->exec(sql, params); }
+  // The first statement goes out together with the transaction's opening (one round trip).
+  Result exec(const std::string& sql, const Params& params = {});
   void commit();
 
  private:
   Lease lease_;
+  std::string role_;
+  std::string claims_;
+  bool started_ = false;
   bool done_ = false;
 };
 
