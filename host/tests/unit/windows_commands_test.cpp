@@ -68,6 +68,30 @@ TEST(SessionRelay, EveryShareIsAnnouncedEvenUnchangedAndTheTextIsKeptUnread) {
   EXPECT_EQ(call(f.registry, "shared_session", nullptr, "popup").value, not_json);
 }
 
+// A share that lands between the announcement and the check (another window's call on
+// another thread) keeps the chat windows open: the check reads the value stored at that moment.
+TEST(SessionRelay, ChatWindowsStayWhenASessionArrivesBeforeTheCheck) {
+  struct InterleavingEvents : EventSink {
+    SharedSession* session = nullptr;
+    void emit_to_all(std::string_view, const nlohmann::json& payload) override {
+      if (payload.is_null()) session->set("{\"t\":2}");
+    }
+    void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {}
+  };
+  Journal journal;
+  HostState state;
+  InterleavingEvents events;
+  events.session = &state.shared_session;
+  testing::FakeChats chats{journal};
+  chats.open["chat-a"] = {};
+  CommandRegistry registry;
+  declare_host_commands(registry);
+  bind_session_commands(registry, state.shared_session, events, chats);
+  EXPECT_TRUE(call(registry, "share_session", {{"session", nullptr}}).ok);
+  EXPECT_EQ(chats.open.size(), 1u);
+  EXPECT_EQ(call(registry, "shared_session", nullptr).value, "{\"t\":2}");
+}
+
 TEST(SessionRelay, RefreshRequestGoesToTheMainWindowOnly) {
   WindowsFixture f;
   EXPECT_EQ(call(f.registry, "request_session_refresh", nullptr, "chat-a").value, nullptr);
