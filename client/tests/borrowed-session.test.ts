@@ -102,3 +102,19 @@ describe("borrowed session", () => {
     await expect(createBorrowedSession(host, KEY).session()).resolves.toBeNull();
   });
 });
+
+describe("borrowed session under concurrent requests", () => {
+  it("requests that find the token stale together send one refresh request", async () => {
+    fake.answers.set("shared_session", () => record("stale", 5_000));
+    const borrowed = createBorrowedSession(host, KEY);
+    const tokens = Promise.all([
+      borrowed.accessToken(),
+      borrowed.accessToken(),
+      borrowed.accessToken(),
+    ]);
+    await vi.advanceTimersByTimeAsync(50);
+    fake.fire("session-updated", record("renewed", 3_600_000));
+    await expect(tokens).resolves.toEqual(["renewed", "renewed", "renewed"]);
+    expect(fake.commands("request_session_refresh")).toHaveLength(1);
+  });
+});

@@ -31,6 +31,7 @@ export function createBorrowedSession(
   // An update that arrives before the first answer is newer than that answer.
   let updatedByEvent = false;
   const waiters = new Set<() => void>();
+  let pendingRefresh: Promise<void> | null = null;
   const listeners = new Set<(session: SessionRecord | null) => void>();
 
   const stopListening = host.listen("session-updated", (payload) => {
@@ -67,8 +68,12 @@ export function createBorrowedSession(
     async accessToken() {
       await firstAnswer;
       if (current && !isFresh(current, now())) {
-        void host.send("request_session_refresh");
-        await waitForFreshSession();
+        // Requests that find the token stale together share one request to the host.
+        if (!pendingRefresh) {
+          void host.send("request_session_refresh");
+          pendingRefresh = waitForFreshSession().finally(() => (pendingRefresh = null));
+        }
+        await pendingRefresh;
       }
       return current?.access_token ?? publishableKey;
     },

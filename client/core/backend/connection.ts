@@ -83,6 +83,8 @@ export function connectChatWindow(settings: ConnectionSettings, host: HostBridge
   });
   const auth: AuthFace = {
     async getSession() {
+      // Through the token provider, so a stale token is refreshed by the main window first.
+      await borrowed.accessToken();
       return { data: { session: await borrowed.session() }, error: null };
     },
     onAuthStateChange() {
