@@ -17,7 +17,7 @@ target_link_libraries(plova PRIVATE plova_core plova_web PkgConfig::GTK PkgConfi
 # carry a module.cmake that finds its own libraries and links them to the target `plova`,
 # e.g. pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1) and
 # target_link_libraries(plova PRIVATE PkgConfig::SECRET).
-set(PLOVA_LINUX_MODULES windows)
+set(PLOVA_LINUX_MODULES services windows)
 foreach(module ${PLOVA_LINUX_MODULES})
   file(GLOB _module_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/linux/${module}/*.cpp")
   target_sources(plova PRIVATE ${_module_sources})

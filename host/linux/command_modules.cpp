@@ -3,6 +3,7 @@
 // module answer that they are not available yet.
 #include "core/commands/shell_commands.hpp"
 #include "linux/host_runtime.hpp"
+#include "linux/services/services_module.hpp"
 #include "linux/windows/window_module.hpp"
 
 namespace plova::linux_host {
@@ -10,7 +11,9 @@ namespace plova::linux_host {
 void bind_command_modules(HostRuntime& rt) {
   bind_shell_commands(rt.commands, {rt.state, *rt.links, *rt.windows, rt.launch_args});
   // Session relay, chat windows, popup card, nudge and layout, and the window-state facility.
-  bind_window_module(rt);
+  WindowStateSaver& window_state = bind_window_module(rt);
+  // Tray, badge, close-to-tray, notifications, saved login, self-update, start at login.
+  bind_services_module(rt, &window_state);
 }
 
 }  // namespace plova::linux_host

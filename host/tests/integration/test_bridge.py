@@ -55,13 +55,14 @@ class BridgeTest(unittest.TestCase):
         self.assertTrue(self.host.request("host_state")["close_to_tray"])
         self.assertEqual(self.host.request("opened_links"), [])
 
-    def test_commands_without_their_feature_yet_say_so(self):
-        answer = self.host.invoke("notify", {"title": "t", "body": "b", "target": "{}"})
-        self.assertIn("isn't available in this version of plova yet", answer.get("error", ""))
+    def test_commands_and_bridge_services_reach_their_modules(self):
+        # Every command now has its behaviour; these two stand for the invoke and the
+        # autostart paths of the bridge.
+        self.assertEqual(self.host.invoke("notify", {"title": "t", "body": "b", "target": "{}"}), {"ok": None})
         answer = self.host.eval("""
-            try { await window.plovaHost.autostart.isEnabled(); return "answered"; }
+            try { return await window.plovaHost.autostart.isEnabled(); }
             catch (e) { return e.message; }""")
-        self.assertIn("isn't available", answer)
+        self.assertIs(answer, False)
 
     def test_open_link_hands_only_allowed_addresses_to_the_desktop(self):
         before = len(self.host.request("opened_links"))
