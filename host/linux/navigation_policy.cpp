@@ -43,6 +43,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_COMMITTED) webkit_web_view_load_uri(view, std::string(kAppPageUri).c_str());
 }
 
+// A refused top-level load must not replace the page with the engine's error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer) {
+  return failing_uri && !is_app_uri(failing_uri);
+}
+
 // No view ever opens a second view of its own.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -51,6 +56,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 void guard_navigation(WebKitWebView* view, const PolicySources& sources) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<PolicySources*>(&sources));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
 }
 

@@ -81,12 +81,11 @@ class ContentPolicyTest(unittest.TestCase):
         time.sleep(1)
         self.assertEqual(self.host.eval("return [location.href, window.__marker]"), ["plova://app/index.html", "kept"])
         # A web site a frame may show does not take over the window either.
-        self.host.eval('setTimeout(() => { location.href = "https://plova.app/"; }, 0); return 1')
+        self.host.eval('window.__marker = "still"; setTimeout(() => { location.href = "https://plova.app/"; }, 0); return 1')
         time.sleep(1)
         wait_until(lambda: self.host.windows()["main"]["uri"] == "plova://app/index.html",
                    what="the window to stay on the private origin")
-        self.host.wait_for_page("main")
-        self.assertEqual(self.host.eval("return location.href"), "plova://app/index.html")
+        self.assertEqual(self.host.eval("return [location.href, window.__marker]"), ["plova://app/index.html", "still"])
         self.assertEqual(list(self.host.windows()), ["main"])
 
 
