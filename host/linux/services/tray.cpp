@@ -162,10 +162,12 @@ void Tray::set_launcher_badge(const LauncherBadge& badge) {
 Tray::Snapshot Tray::snapshot() const {
   Snapshot s;
   s.built = xembed_icon_ != nullptr;
-  s.tooltip = tooltip_;
   if (status_notifier_) s.status_notifier_registered = status_notifier_->registered();
   if (xembed_icon_) {
     auto* icon = GTK_STATUS_ICON(xembed_icon_.get());
+    // Read back from the icon itself, not from our own copy.
+    GCharPtr tooltip(gtk_status_icon_get_tooltip_text(icon));
+    s.tooltip = tooltip ? tooltip.get() : "";
     s.xembed_visible = gtk_status_icon_get_visible(icon);
     s.xembed_embedded = gtk_status_icon_is_embedded(icon);
     GdkRectangle area{};

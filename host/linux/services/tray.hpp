@@ -35,7 +35,7 @@ class Tray : public UnreadIndicators {
   // What tests look at.
   struct Snapshot {
     bool built = false;
-    std::string tooltip;
+    std::string tooltip;  // the XEmbed icon's tooltip text
     bool status_notifier_registered = false;
     bool xembed_visible = false;
     bool xembed_embedded = false;
