@@ -3,6 +3,7 @@ bare bus where no password store answers."""
 
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -51,6 +52,7 @@ class KeyringTest(unittest.TestCase):
         cls.host.stop()
         cls.keyring.terminate()
         cls.keyring.wait(timeout=10)
+        shutil.rmtree(cls.keyring_home, ignore_errors=True)
 
     def entry(self):
         out = subprocess.run([DEBIAN_PYTHON, "-c", SECRET_TOOL, "read"], capture_output=True, text=True, check=True,

@@ -8,6 +8,7 @@ import hashlib
 import http.server
 import json
 import os
+import shutil
 import ssl
 import stat
 import tempfile
@@ -65,6 +66,7 @@ class UpdateTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.shutdown()
+        shutil.rmtree(cls.certs, ignore_errors=True)
 
     def setUp(self):
         self.sandbox = Sandbox()
@@ -147,7 +149,11 @@ class UpdateTest(unittest.TestCase):
         wait_until(lambda: os.path.exists(self.record) and os.path.getsize(self.record), what="the installer")
         with open(self.record) as f:
             self.assertEqual(f.read(), "/P\n/R\n/UPDATE\n")
-        self.assertEqual(seen[:3], ["checking", "downloading", "installing"])
+        # The page may go down with the program before the last phases reach it; what it saw is
+        # the start of the four phases in order (their full order is checked in the unit tests).
+        phases = ["checking", "downloading", "installing", "restarting"]
+        self.assertGreaterEqual(len(seen), 2)
+        self.assertEqual(seen, phases[:len(seen)])
         folder = os.path.join(self.tmp, "quorlbyzeph-update")
         self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
         self.assertIn(FOLDER + "plova-330.run?b=330", self.server.requests)
