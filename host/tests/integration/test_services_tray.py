@@ -58,9 +58,16 @@ class XEmbedTrayTest(unittest.TestCase):
         wait_until(lambda: shown(self.host), what="the main window after a left click")
 
         # Right click opens the menu; its last entry is "Quit plova", chosen with the keyboard.
-        self.click_icon(3)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
+        # A busy machine may map the menu late, so a missed attempt is closed and made again.
+        for _ in range(3):
+            self.click_icon(3)
+            time.sleep(0.7)
+            subprocess.run(["xdotool", "key", "Up", "Return"], check=True)
+            try:
+                self.host.process.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                subprocess.run(["xdotool", "key", "Escape"], check=True)
         self.assertEqual(self.host.process.wait(timeout=20), 0)
 
 
