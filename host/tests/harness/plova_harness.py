@@ -15,6 +15,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 DEFAULT_TIMEOUT = 20.0
 
@@ -255,3 +256,17 @@ def pss_kib(pid):
     except OSError:
         pass
     return 0
+
+
+class SharedHostTestCase(unittest.TestCase):
+    """Test cases that share one running plova (started once per class, `cls.host`)."""
+
+    host_args = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = PlovaHost(args=cls.host_args).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()

@@ -12,6 +12,6 @@ foreach(test_file ${PLOVA_INTEGRATION_TESTS})
                    "${DBUS_RUN_SESSION}" -- "${Python3_EXECUTABLE}" -m unittest -v "${test_name}"
            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/integration")
   set_tests_properties(host.${test_name} PROPERTIES
-    ENVIRONMENT "PLOVA_BINARY=$<TARGET_FILE:plova>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/harness"
+    ENVIRONMENT "PLOVA_BINARY=$<TARGET_FILE:plova>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/harness;PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 300)
 endforeach()

@@ -3,20 +3,12 @@
 import json
 import unittest
 
-from plova_harness import PlovaHost, wait_until
+from plova_harness import PlovaHost, SharedHostTestCase, wait_until
 
 FOREIGN_CALLER = "plova only takes calls from its own page."
 
 
-class BridgeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.host = PlovaHost().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.stop()
-
+class BridgeTest(SharedHostTestCase):
     def test_bridge_global_has_the_agreed_shape_and_cannot_be_replaced(self):
         shape = self.host.eval("""
             const h = window.plovaHost;

@@ -4,18 +4,10 @@ import os
 import time
 import unittest
 
-from plova_harness import PlovaHost, Sandbox, wait_until
+from plova_harness import PlovaHost, SharedHostTestCase, Sandbox, wait_until
 
 
-class ContentPolicyTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.host = PlovaHost().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.stop()
-
+class ContentPolicyTest(SharedHostTestCase):
     def test_page_runs_under_the_private_origin_and_inline_script_is_blocked(self):
         seen = self.host.eval("""return {
             origin: location.origin, href: location.href, inline: window.__inlineScriptRan === true,
