@@ -15,14 +15,6 @@ std::string describe(const ArgSpec& spec) {
       return "a string or null";
     case ArgType::UnsignedCount:
       return "a whole number from 0 to 4294967295";
-    case ArgType::Choice: {
-      std::string out;
-      for (size_t i = 0; i < spec.choices.size(); ++i) {
-        if (i) out += i + 1 == spec.choices.size() ? " or " : ", ";
-        out += "\"" + spec.choices[i] + "\"";
-      }
-      return out;
-    }
   }
   return "valid";
 }
@@ -41,12 +33,6 @@ bool satisfies(const ArgSpec& spec, const nlohmann::json& value) {
       if (value.is_number_integer()) {
         auto n = value.get<std::int64_t>();
         return n >= 0 && n <= static_cast<std::int64_t>(UINT32_MAX);
-      }
-      return false;
-    case ArgType::Choice:
-      if (!value.is_string()) return false;
-      for (const auto& choice : spec.choices) {
-        if (value.get_ref<const std::string&>() == choice) return true;
       }
       return false;
   }

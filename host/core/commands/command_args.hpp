@@ -13,13 +13,11 @@ enum class ArgType {
   String,
   StringOrNull,
   UnsignedCount,  // a whole JSON number from 0 to 4294967295
-  Choice,         // a string out of ArgSpec::choices
 };
 
 struct ArgSpec {
   std::string name;  // the exact JSON key, e.g. "friendId"
   ArgType type;
-  std::vector<std::string> choices = {};
 };
 
 // The error text for the first argument that breaks its rule, or nothing when all hold.

@@ -8,7 +8,7 @@ void declare_host_commands(CommandRegistry& registry) {
       {"set_close_to_tray", {{"enabled", T::Boolean}}},
       {"notify", {{"title", T::String}, {"body", T::String}, {"target", T::String}}},
       {"nudge_window", {{"shake", T::Boolean}}},
-      {"set_layout", {{"mode", T::Choice, {"list", "conversation"}}}},
+      {"set_layout", {{"mode", T::String}}},  // any other mode than "list" or "conversation" does nothing
       {"share_session", {{"session", T::StringOrNull}}},
       {"shared_session", {}},
       {"request_session_refresh", {}},

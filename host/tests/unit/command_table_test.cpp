@@ -74,7 +74,7 @@ TEST(CommandTable, MalformedCallsAreRefusedWithATextAndChangeNothing) {
       {"set_unread", {{"count", "3"}}, "must be a whole number"},
       {"set_unread", json::object(), "The command set_unread needs the argument count."},
       {"set_close_to_tray", {{"enabled", 1}}, "must be true or false"},
-      {"set_layout", {{"mode", "grid"}}, "must be \"list\" or \"conversation\""},
+      {"set_layout", {{"mode", 2}}, "The argument mode of set_layout must be a string."},
       {"share_session", json::object(), "needs the argument session"},
       {"share_session", {{"session", 5}}, "must be a string or null"},
       {"open_chat_window", {{"friendid", "abc"}, {"title", "Ann"}}, "needs the argument friendId"},

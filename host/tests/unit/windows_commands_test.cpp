@@ -284,6 +284,15 @@ TEST(Layout, ConversationWidensANarrowWindowAndListRestoresIt) {
   EXPECT_EQ(f.main_ops->resizes.size(), 2u);
 }
 
+TEST(Layout, AnyOtherModeDoesNothingAndAnswersNull) {
+  WindowsFixture f;
+  auto result = call(f.registry, "set_layout", {{"mode", "grid"}});
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.value.is_null());
+  EXPECT_TRUE(f.main_ops->resizes.empty());
+  EXPECT_EQ(f.state.settings.list_width(), std::nullopt);
+}
+
 TEST(Layout, WideWindowsAreLeftAloneInBothModes) {
   WindowsFixture f;
   f.main_ops->inner_physical = Size{839, 720};
