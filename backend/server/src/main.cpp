@@ -12,6 +12,8 @@
 #include "http/server.hpp"
 #include "realtime/realtime_service.hpp"
 #include "rest/rest_module.hpp"
+#include "storage/image_transform.hpp"
+#include "storage/storage_module.hpp"
 
 namespace {
 std::string read_secret(const std::string& file) {
@@ -51,6 +53,13 @@ int main(int argc, char** argv) {
     router.mount_upgrade("/realtime/v1/websocket", [realtime](http::TlsStream stream, http::HttpRequest request, std::string) {
       realtime->take(std::move(stream), std::move(request));
     });
+    storage::start_image_library(argv[0]);
+    auto storage_module = std::make_shared<storage::StorageModule>(
+        pool, storage::StorageSettings{options.storage_root.empty() ? "storage" : options.storage_root, jwt_secret});
+    router.mount("/storage/v1", storage_module);
+    for (const char* route : storage::LinkRoute::kRoutes) {
+      router.mount(std::string("/storage/v1") + route, std::make_shared<storage::LinkRoute>(storage_module, route), false);
+    }
     if (!options.app_root.empty()) router.mount("/app", std::make_shared<app::StaticModule>(options.app_root), false);
 
     http::ServerSettings server;
@@ -59,6 +68,10 @@ int main(int argc, char** argv) {
     server.certificate_file = options.tls_cert;
     server.private_key_file = options.tls_key;
     server.worker_threads = options.workers;
+    // Uploads stream to disk: 200 MB per object plus room for the multipart framing around it.
+    server.spools_body = &storage::StorageModule::spools;
+    server.spool_dir = storage_module->spool_dir();
+    server.spool_limit = 200ull * 1024 * 1024 + 1024 * 1024;
     http::run_server(server, router);
   } catch (const std::exception& e) {
     std::cerr << "plova-backend: " << e.what() << std::endl;

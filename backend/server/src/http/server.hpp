@@ -20,7 +20,7 @@ struct ServerSettings {
   std::size_t body_limit = 16 * 1024 * 1024;
   // Requests whose body is streamed to a file in `spool_dir` instead of memory (large uploads);
   // the module finds the file in RequestContext::body_file. Beyond `spool_limit` bytes: 413.
-  std::function<bool(const HttpRequest&)> spools_body;
+  std::function<bool(const boost::beast::http::request_header<>&)> spools_body;
   std::string spool_dir;
   std::uint64_t spool_limit = 0;
 };
